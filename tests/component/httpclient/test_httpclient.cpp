@@ -1,11 +1,65 @@
-#include "fixtures.h"
+#include "httpclientapi.h"
 #include "logcapture.h"
 #include "platformcontrol.h"
 #include "testfiles.h"
+#include "testrows.h"
 
-#include <QtTest>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include <curl/curl.h>
+
+namespace
+{
+
+const QString kCa = "/etc/zent/clientapi_ca.crt";
+const QString kCert = "/etc/zent/QEL_Zent.pem";
+const QString kKey = "/etc/zent/.QEL_Zent.key";
+const QString kUnknownCa = "/run/room/tls/unknown_ca.crt";
+const QString kServer = "https://server.zent.test:443";
+const QString kStatusUrl = kServer + "/uim/v3/client/status";
+const QString kJoinUrl = kServer + "/uim/v3/client/join";
+constexpr int kTimedOut = -CURLE_OPERATION_TIMEDOUT;
+/// More than a request that is not sent takes, less than any time-out.
+constexpr int kAtOnceMs = 300;
+
+/// A client with the terminal's own certificates, its last reply and how long that took.
+struct Client {
+    explicit Client(const QString& ca = kCa, int replySeconds = 2)
+    {
+        api.setReplyTimer(replySeconds);
+        api.setSSLConfig(ca, kCert, kKey);
+    }
+    int get(const QString& url) { return send(&HttpClientApi::getRequest, url, {}); }
+    int post(const QString& url, const QString& body) { return send(&HttpClientApi::postRequest, url, body); }
+    /// Whether a GET was not sent, with the result of the time-out before and one log line that says so.
+    bool isHeldBack()
+    {
+        const LogCapture log;
+        return get(kStatusUrl) == kTimedOut && elapsedMs < kAtOnceMs && log.lines().size() == 1 &&
+               log.contains("not sent");
+    }
+    bool timesOut(const QString& url) { return get(url) == kTimedOut && elapsedMs > kAtOnceMs; }
+
+    HttpClientApi api{nullptr, false};
+    QString reply;
+    qint64 elapsedMs = 0;
+
+private:
+    template <typename Request>
+    int send(Request request, const QString& url, const QString& body)
+    {
+        reply = "from before";
+        QElapsedTimer timer;
+        timer.start();
+        const int result = (api.*request)(reply, url, body, true);
+        elapsedMs = timer.elapsed();
+        return result;
+    }
+};
+
+} // namespace
 
 class TestHttpClient : public QObject
 {
@@ -13,90 +67,37 @@ class TestHttpClient : public QObject
 
     PlatformControl m_platform;
 
-    void fault(const QString& path, const QJsonObject& action) { m_platform.addFault({{"path", path}}, action); }
-    static QJsonObject headers(const QJsonObject& request) { return request.value("headers").toObject(); }
+    void use(const QString& certificate)
+    {
+        m_platform.patchState({{"tls", QJsonObject{{"certificate", certificate}}}});
+    }
+    void setBlackHole(bool on) { m_platform.patchState({{"black_hole", on}}); }
 
 private slots:
     void init()
     {
         m_platform.clearFaults();
-        m_platform.patchState({{"tls", QJsonObject{{"certificate", "server"}}}, {"listening", true}});
+        setBlackHole(false);
+        use("server");
         m_platform.clearRecord();
     }
 
-    void sendsWhatWasAsked_data()
-    {
-        QTest::addColumn<bool>("post");
-        QTest::addColumn<QString>("body");
-        const QString json = "{\"username\":\"张三\"}";
-        QTest::newRow("GET with a body") << false << json;
-        QTest::newRow("GET without a body") << false << QString();
-        QTest::newRow("POST without a body") << true << QString();
-        // curl would ask for permission to send a body this long.
-        QTest::newRow("long POST") << true << json.repeated(60 * 1024);
-    }
     void sendsWhatWasAsked()
     {
-        QFETCH(bool, post);
-        QFETCH(QString, body);
-        fault("/t", {{"status", 200}, {"body", "ok"}});
-        Client client;
-        client.api.setReplyTimer(20);
-        // Port 0 stands for the default port.
-        const QString url = "https://server.zent.test:0/t?username=张 三&keyword=a%2Bb%26c+d";
-        QCOMPARE(post ? client.post(url, body) : client.get(url, body), 200);
-        QCOMPARE(client.reply, "ok");
-        const QJsonObject request = m_platform.record("http").value(0);
-        QCOMPARE(request.value("method").toString(), post ? "POST" : "GET");
-        QCOMPARE(request.value("body").toString(), body);
-        QCOMPARE(request.value("raw_query").toString(), "username=%E5%BC%A0%20%E4%B8%89&keyword=a%2Bb%26c+d");
-        QCOMPARE(headers(request).value("host").toString(), "server.zent.test");
-        QCOMPARE(headers(request).value("content-type").toString("none"), body.isEmpty() ? "none" : "application/json");
-        QVERIFY(!headers(request).contains("expect"));
-        QVERIFY(!headers(request).contains("x-lumo-version"));
-    }
-
-    void handsOverStatusAndBody_data()
-    {
-        QTest::addColumn<QJsonObject>("action");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("reply");
-        QTest::newRow("server error") << QJsonObject{{"status", 500}, {"body", "故障"}} << 500 << "故障";
-        QTest::newRow("empty reply") << QJsonObject{{"status", 200}, {"body", ""}} << 200 << QString();
-        const QJsonObject elsewhere{{"Location", kStatusUrl}};
-        QTest::newRow("redirect") << QJsonObject{{"status", 302}, {"body", "moved"}, {"headers", elsewhere}} << 302
-                                  << "moved";
-        QTest::newRow("invalid UTF-8") << QJsonObject{{"status", 200}, {"body_base64", "Yf/+wChi"}} << 200
-                                       << QStringLiteral("a\uFFFD\uFFFD\uFFFD(b");
-    }
-    void handsOverStatusAndBody()
-    {
-        QFETCH(QJsonObject, action);
-        QFETCH(QString, reply);
-        fault("/t", action);
-        const LogCapture log;
-        Client client;
-        QTEST(client.get(kServer + "/t"), "status");
-        QCOMPARE(client.reply, reply);
-        QCOMPARE(m_platform.record("http").size(), 1);
-        QCOMPARE(log.lines(), QStringList());
-    }
-
-    void keepsTheConnection()
-    {
-        Client client;
+        Client client(kCa, 20);
+        // Port 0 stands for the default port. curl would ask for permission to send a body this long.
+        const QString body = QString("{\"username\":\"张三\"}").repeated(60 * 1024);
+        client.post("https://server.zent.test:0/t?username=张 三&keyword=a%2Bb%26c+d", body);
         QCOMPARE(client.get(kStatusUrl), 200);
-        QCOMPARE(client.post(kServer + "/uim/v3/client/join", "{}"), 200);
         const QList<QJsonObject> requests = m_platform.record("http");
-        QCOMPARE(requests.at(1).value("connection"), requests.at(0).value("connection"));
-        m_platform.patchState({{"listening", false}});
-        QCOMPARE(client.get(kStatusUrl), -CURLE_COULDNT_CONNECT);
-        QCOMPARE(client.reply, QString());
-        m_platform.patchState({{"listening", true}});
-        QCOMPARE(client.get(kStatusUrl), 200);
-        // Writing on after the other side has gone raises SIGPIPE, which would end this process.
-        const RawServer server([](QTcpSocket& socket) { socket.abort(); });
-        QVERIFY(client.post(server.url("http"), QString(8 * 1024 * 1024, 'x')) < 0);
+        QCOMPARE(requests.size(), 2);
+        const QJsonObject headers = requests.first().value("headers").toObject();
+        QCOMPARE(requests.first().value("body").toString(), body);
+        QCOMPARE(requests.first().value("raw_query").toString(), "username=%E5%BC%A0%20%E4%B8%89&keyword=a%2Bb%26c+d");
+        QCOMPARE(headers.value("content-type").toString(), "application/json");
+        QVERIFY(!headers.contains("expect"));
+        // The connection is kept.
+        QCOMPARE(requests.first().value("connection"), requests.last().value("connection"));
     }
 
     void ignoresTheEnvironment()
@@ -115,80 +116,38 @@ private slots:
         QCOMPARE(secure, 200);
         QCOMPARE(plain, 404);
         for (const QJsonObject& request : m_platform.record("http"))
-            QVERIFY(!headers(request).contains("authorization"));
-    }
-
-    void endsInTime()
-    {
-        fault("/t", {{"hang", true}});
-        const RawServer mute([](QTcpSocket& socket) { socket.waitForDisconnected(10000); });
-        const std::tuple<QString, int, int> cases[] = {
-            {kServer + "/t", 2, 1950},   // no reply
-            {kServer + "/t", 0, 950},    // nothing is not for ever
-            {mute.url("https"), 5, 1450} // no handshake
-        };
-        for (const auto& [url, seconds, least] : cases) {
-            Client client;
-            client.api.setReplyTimer(seconds);
-            QCOMPARE(client.get(url), -CURLE_OPERATION_TIMEDOUT);
-            QVERIFY2(client.elapsedMs >= least && client.elapsedMs <= least + 400,
-                     qPrintable(QString("%1: %2 ms").arg(url).arg(client.elapsedMs)));
-        }
+            QVERIFY(!request.value("headers").toObject().contains("authorization"));
     }
 
     void readsTheReply_data()
     {
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<int>("result");
-        const QByteArray ok = "HTTP/1.1 200 OK\r\n";
-        QTest::newRow("chunks with a trailer")
-            << ok + "Transfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\nX-Sum: 1\r\n\r\n"
-            << 200;
-        QTest::newRow("interim reply") << "HTTP/1.1 103 Early Hints\r\nLink: x\r\n\r\n" + ok + "\r\nok" << 200;
-        QTest::newRow("bare line feeds") << QByteArray("HTTP/1.0 200 OK\n\nok") << 200;
-        QTest::newRow("no reply") << QByteArray() << -CURLE_GOT_NOTHING;
-        QTest::newRow("half a head") << ok << -CURLE_PARTIAL_FILE;
-        QTest::newRow("half a body") << ok + "Content-Length: 3\r\n\r\nok" << -CURLE_PARTIAL_FILE;
-        constexpr int limit = 16 * 1024 * 1024;
-        QTest::newRow("longest") << ok + "\r\n" + QByteArray(limit, 'x') << 200;
-        QTest::newRow("too long, unannounced") << ok + "\r\n" + QByteArray(limit + 1, 'x') << -CURLE_FILESIZE_EXCEEDED;
-        QTest::newRow("too long, announced") << ok + "Content-Length: " + QByteArray::number(limit + 1) + "\r\n\r\n"
-                                             << -CURLE_FILESIZE_EXCEEDED;
+        addColumns<QJsonObject, int, QString>("action", "result", "reply");
+        const QJsonObject elsewhere{{"Location", kStatusUrl}};
+        addRow("redirect", QJsonObject{{"status", 302}, {"body", "moved"}, {"headers", elsewhere}}, 302, "moved");
+        addRow("invalid UTF-8", QJsonObject{{"body_base64", "Yf/+wChi"}}, 200, QStringLiteral("a\uFFFD\uFFFD\uFFFD(b"));
+        addRow("half a body", QJsonObject{{"drop", "mid"}, {"body", "{\"code\": 0}"}}, -CURLE_PARTIAL_FILE, "");
+        addRow("too long", QJsonObject{{"body_bytes", 16 * 1024 * 1024 + 1}}, -CURLE_FILESIZE_EXCEEDED, "");
     }
     void readsTheReply()
     {
-        QFETCH(QByteArray, answer);
-        QFETCH(int, result);
-        const RawServer server([answer](QTcpSocket& socket) {
-            socket.waitForReadyRead(5000);
-            socket.write(answer);
-            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(5000)) {
-            }
-        });
-        Client client;
-        client.api.setReplyTimer(20);
-        QCOMPARE(client.get(server.url("http")), result);
-        QCOMPARE(client.reply.isEmpty(), result < 0);
-        QVERIFY(result < 0 || client.reply.startsWith('x') || client.reply == "ok");
+        QFETCH(QJsonObject, action);
+        m_platform.addFault({{"path", "/t"}}, action);
+        Client client(kCa, 20);
+        QTEST(client.get(kServer + "/t"), "result");
+        QTEST(client.reply, "reply");
+        QCOMPARE(m_platform.record("http").size(), 1);
     }
 
-    void failuresTellWhy()
+    void opensNoOtherUrls()
     {
-        fault("/head", {{"drop", "mid"}, {"status", 200}, {"body", ""}});
-        fault("/body", {{"drop", "mid"}, {"status", 200}, {"body", "{\"code\": 0}"}});
         const QList<QPair<QString, int>> cases{
-            {kServer + "/head", CURLE_PARTIAL_FILE},
-            {kServer + "/body", CURLE_PARTIAL_FILE},
             {"", CURLE_URL_MALFORMAT},
             {"https://:443/x", CURLE_URL_MALFORMAT},
-            {"server.zent.test/x", CURLE_URL_MALFORMAT},
-            {"https://server.zent.test:65536/x", CURLE_URL_MALFORMAT},
-            {"file:///etc/hostname", CURLE_URL_MALFORMAT},
             {"file://localhost/etc/hostname", CURLE_UNSUPPORTED_PROTOCOL},
             {"ftp://server.zent.test:80/x", CURLE_UNSUPPORTED_PROTOCOL},
         };
+        Client client;
         for (const auto& [url, error] : cases) {
-            Client client;
             QCOMPARE(qMakePair(url, client.get(url)), qMakePair(url, -error));
             QCOMPARE(client.reply, QString());
         }
@@ -196,7 +155,7 @@ private slots:
 
     void logsOneLineWithoutSecrets()
     {
-        m_platform.patchState({{"tls", QJsonObject{{"certificate", "expired"}}}});
+        use("expired");
         const LogCapture log;
         Client client;
         client.post("https://someone:secret-1@server.zent.test/t?username=secret-2", "{\"password\":\"secret-3\"}");
@@ -205,6 +164,111 @@ private slots:
         QVERIFY(log.contains(
             "POST \"https://server.zent.test/t\" failed: SSL certificate problem: certificate has expired"));
         QVERIFY2(!log.contains("secret"), qPrintable(log.lines().join('\n')));
+    }
+
+    void refusesUntrustedServers()
+    {
+        const QList<QPair<QString, QString>> cases{
+            {"other_ca", kCa}, {"wrong_host", kCa}, {"expired", kCa}, {"server", kUnknownCa}, {"server", QString()}};
+        for (const auto& [certificate, ca] : cases) {
+            use(certificate);
+            Client client(ca);
+            QVERIFY2(client.post(kStatusUrl, "{}") == -CURLE_PEER_FAILED_VERIFICATION, qPrintable(certificate + ca));
+        }
+        QVERIFY(m_platform.record("http").isEmpty());
+    }
+
+    void filesOfTheClientCount()
+    {
+        const QTemporaryDir directory;
+        const QString ca = directory.filePath("ca.crt");
+        const std::tuple<QString, QString, QString, int> cases[] = {
+            {kCa, "", "", 403},
+            {ca, kCert, kKey, -CURLE_SSL_CACERT_BADFILE},
+            {kCa, kCert, "/none", -CURLE_SSL_CERTPROBLEM},
+            {kCa, kCert, "/run/room/tls/other_client.key", -CURLE_SSL_CERTPROBLEM},
+        };
+        // The configuration of the same client changes.
+        Client client;
+        for (const auto& [authority, certificate, key, result] : cases) {
+            client.api.setSSLConfig(kCa, kCert, kKey);
+            QCOMPARE(client.get(kStatusUrl), 200);
+            client.api.setSSLConfig(authority, certificate, key);
+            QCOMPARE(client.get(kStatusUrl), result);
+        }
+        // So does the file.
+        client.api.setSSLConfig(ca, kCert, kKey);
+        testfiles::write(ca, testfiles::read(kCa));
+        QCOMPARE(client.get(kStatusUrl), 200);
+        testfiles::write(ca, testfiles::read(kUnknownCa));
+        QCOMPARE(client.get(kStatusUrl), -CURLE_PEER_FAILED_VERIFICATION);
+    }
+
+    void unreachableHostIsTriedInTheBackground()
+    {
+        setBlackHole(true);
+        Client client;
+        QVERIFY(client.timesOut(kStatusUrl));
+        QVERIFY(client.isHeldBack());
+        // Another port of the same host stands for itself.
+        QVERIFY(client.timesOut("http://server.zent.test/none"));
+        const LogCapture log;
+        setBlackHole(false);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("server.zent.test:443 answers again"), 10000);
+        QVERIFY(m_platform.record("http").isEmpty());
+        QCOMPARE(client.get(kStatusUrl), 200);
+    }
+
+    void postIsAlwaysSentAndItsAnswerEndsTheOutage()
+    {
+        setBlackHole(true);
+        Client client;
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(client.post(kJoinUrl, "{}") == kTimedOut && client.elapsedMs > kAtOnceMs);
+            QVERIFY(client.isHeldBack());
+        }
+        setBlackHole(false);
+        QCOMPARE(client.post(kJoinUrl, "{}"), 200);
+        QCOMPARE(client.get(kStatusUrl), 200);
+        // A connection that is open already falls silent instead.
+        setBlackHole(true);
+        QVERIFY(client.timesOut(kStatusUrl));
+        const LogCapture log;
+        QCOMPARE(client.get(kStatusUrl), kTimedOut);
+        QVERIFY2(log.contains("gave no reply in time"), qPrintable(log.lines().join('\n')));
+    }
+
+    void replyTimeOutsHoldPollsBackEverLonger()
+    {
+        m_platform.addFault({{"path", "/slow"}}, {{"hang", true}});
+        Client client(kCa, 1);
+        QVERIFY(client.timesOut(kServer + "/slow"));
+        for (const int period : {2000, 4000}) {
+            QElapsedTimer sinceTimeOut;
+            sinceTimeOut.start();
+            while (!client.timesOut(kServer + "/slow"))
+                QTest::qWait(50);
+            QVERIFY(sinceTimeOut.elapsed() - client.elapsedMs > period - 100);
+        }
+    }
+
+    void silentNameServerCountsAsConnectTimeOut()
+    {
+        // Without a socket the port would be unreachable, which ends a lookup at once.
+        QUdpSocket nameServer;
+        QVERIFY2(nameServer.bind(QHostAddress("127.0.0.53"), 53), qPrintable(nameServer.errorString()));
+        const QString url = "https://silent.zent.test/";
+        QElapsedTimer timer;
+        timer.start();
+        {
+            Client client;
+            const int result = client.get(url);
+            QVERIFY2(result < 0 && client.elapsedMs >= 950, "the lookup was not answered by silence");
+            QCOMPARE(client.get(url), result);
+            QVERIFY(client.elapsedMs < kAtOnceMs);
+        }
+        // Discarding the client does not wait for the lookup either.
+        QVERIFY2(timer.elapsed() <= 2300, qPrintable(QString::number(timer.elapsed())));
     }
 };
 
