@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "fixture.h"
 #include "httpclientapi.h"
+#include "httprules.h"
+#include "lookups.h"
 #include "platformcontrol.h"
 
 #include <QElapsedTimer>
+#include <QNetworkProxy>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -15,22 +18,21 @@ const QString kCa = "/etc/zent/clientapi_ca.crt";
 const QString kCert = "/etc/zent/QEL_Zent.pem";
 const QString kKey = "/etc/zent/.QEL_Zent.key";
 const QString kTls = "/run/room/tls/";
-const QString kUnknownCa = kTls + "unknown_ca.crt";
 const QString kServer = "https://server.zent.test:443";
 const QString kStatusUrl = kServer + "/uim/v3/client/status";
 const QString kJoinUrl = kServer + "/uim/v3/client/join";
 constexpr int kTimedOut = -QNetworkReply::TimeoutError;
-constexpr int kDistrusted = -QNetworkReply::SslHandshakeFailedError;
 /// More than a request that is not sent takes, less than any time-out.
 constexpr int kAtOnceMs = 300;
 
 /// A client with the terminal's own certificates, its last reply and how long that took.
 struct Client {
-    explicit Client(const QString& ca = kCa, int replySeconds = 2)
+    /// @param seconds for a reply; what the client does by itself when negative
+    explicit Client(int seconds = 2)
     {
-        if (replySeconds > 0)
-            api.setReplyTimer(replySeconds);
-        api.setSSLConfig(ca, kCert, kKey);
+        if (seconds >= 0)
+            api.setReplyTimer(seconds);
+        api.setSSLConfig(kCa, kCert, kKey);
     }
     int get(const QString& url, const QString& body = {})
     {
@@ -44,13 +46,14 @@ struct Client {
     {
         return timed([&] { return api.pollRequest(reply, url, {}); });
     }
-    /// Whether a poll was not sent, with the result of a time-out and one log line that says so.
-    bool isHeldBack(const QString& url = kStatusUrl)
+    /// Fails unless a poll fails like that, with one line of the log; it waits where the line says how long.
+    void failPoll(const QString& url, const QString& reason, int result = kTimedOut)
     {
         const LogCapture log;
-        return poll(url) == kTimedOut && elapsedMs < kAtOnceMs && log.lines().size() == 1 && log.contains("not sent");
+        QCOMPARE(poll(url), result);
+        fixture::compareLog(log, QJsonArray{"warning GET \"" + url + "\" " + reason});
+        QCOMPARE(elapsedMs > kAtOnceMs, reason.startsWith("failed"));
     }
-    bool timesOut(const QString& url) { return poll(url) == kTimedOut && elapsedMs > kAtOnceMs; }
 
     HttpClientApi api{nullptr, false};
     QString reply;
@@ -95,10 +98,6 @@ class TestHttpClient : public QObject
     PlatformControl m_platform;
     QTemporaryDir m_files;
 
-    void use(const QString& certificate, const QString& newest = {})
-    {
-        m_platform.patchState({{"tls", QJsonObject{{"certificate", certificate}, {"newest", newest}}}});
-    }
     void setBlackHole(bool on) { m_platform.patchState({{"black_hole", on}}); }
     QJsonObject lastRequest()
     {
@@ -134,172 +133,102 @@ private slots:
     void init()
     {
         m_platform.clearFaults();
-        setBlackHole(false);
-        use("server");
+        m_platform.patchState({{"listening", true},
+                               {"black_hole", false},
+                               {"tls", QJsonObject{{"certificate", "server"}, {"newest", ""}}}});
         m_platform.clearRecord();
     }
 
-    void sendsWhatWasAsked()
+    void exchanges_data() { fixture::addRows("exchanges.json"); }
+    void exchanges()
     {
-        Client client(kCa, 20);
-        // Port 0 stands for the default port.
-        const QString body = QString("{\"username\":\"张三\"}").repeated(60 * 1024);
-        client.post("https://server.zent.test:0/t?username=张 三&keyword=a%2Bb%26c+d", body);
-        const QJsonObject post = lastRequest();
-        QCOMPARE(post.value("body").toString(), body);
-        QCOMPARE(post.value("raw_query").toString(), "username=%E5%BC%A0%20%E4%B8%89&keyword=a%2Bb%26c+d");
-        QCOMPARE(client.get(kStatusUrl, "{}"), 200);
-        const QJsonObject get = lastRequest();
-        QCOMPARE(get.value("method").toString() + get.value("body").toString(), "GET{}");
-        // The connection is kept.
-        QCOMPARE(get.value("connection"), post.value("connection"));
-        for (const QJsonObject& request : {post, get})
-            QCOMPARE(request.value("headers").toObject().value("content-type").toString(), "application/json");
-        client.post(kServer + "/t?a=b", "");
-        QCOMPARE(lastRequest().value("method").toString(), "POST");
-        const QJsonObject headers = lastRequest().value("headers").toObject();
-        QCOMPARE(headers.value("accept-encoding").toString(), "identity");
-        for (const char* name : {"content-type", "expect", "x-lumo-version", "cookie"})
-            QVERIFY2(!headers.contains(name), name);
+        QFETCH(QJsonObject, row);
+        const LogCapture log;
+        Client client(20);
+        QCOMPARE(client.get(kStatusUrl), 200);
+        const QJsonValue connection = lastRequest().value("connection");
+        m_platform.clearRecord();
+        m_platform.addFault({{"path", "/t"}}, row["action"].toObject());
+        m_platform.patchState({{"tls", row["tls"].toObject()}});
+        // Relative paths are those of this test's files.
+        const auto path = [&](const char* which, const QString& usual) {
+            const QString name = row[which].toString(usual);
+            return name.isEmpty() ? name : QDir(m_files.path()).filePath(name);
+        };
+        client.api.setSSLConfig(path("ca", kCa), path("certificate", kCert), path("key", kKey));
+        const QString url = row["url"].toString(kStatusUrl);
+        const QString body = row["body"].toString().repeated(row["times"].toInt(1));
+        QCOMPARE(row["post"].toBool() ? client.post(url, body) : client.get(url, body), row["result"].toInt());
+        if (row.contains("reply"))
+            QCOMPARE(client.reply, row["reply"].toString(QString(row["reply"].toInt(), 'x')));
+        QJsonObject request = lastRequest();
+        request["kept"] = request["connection"] == connection;
+        request["whole"] = request["body"] == body;
+        request["count"] = m_platform.record("http").size();
+        const QJsonObject expected = row["request"].toObject();
+        for (auto value = expected.begin(); value != expected.end(); ++value)
+            fixture::compare(QJsonArray{value.key(), request[value.key()]}, QJsonArray{value.key(), value.value()});
+        // What came of it is not kept.
+        init();
+        client.api.setSSLConfig(kCa, kCert, kKey);
+        QCOMPARE(client.get(kStatusUrl), 200);
+        QVERIFY(!zent::http::mayBeLookingUp());
+        fixture::compareLog(log, row["log"]);
     }
 
-    void ignoresTheEnvironment()
+    void nothingButTheServerIsAsked()
     {
         const QList<const char*> names{"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"};
         for (const char* name : names)
             qputenv(name, "http://127.0.0.1:9");
-        Client client;
-        const int secure = client.get(kStatusUrl);
-        const int plain = client.get("http://server.zent.test:0/none");
-        for (const char* name : names)
-            qunsetenv(name);
-        QCOMPARE(secure, 200);
-        QCOMPARE(plain, 404);
-    }
-
-    void keepsNothingOfAReply()
-    {
         const QJsonObject headers{{"Set-Cookie", "a=b; Path=/"}, {"Cache-Control", "public, max-age=600"}};
         m_platform.addFault({{"path", "/t"}}, {{"body", "{}"}, {"headers", headers}});
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", 9));
         Client client;
-        QCOMPARE(client.get(kServer + "/t"), 200);
-        QCOMPARE(client.get(kServer + "/t"), 200);
-        QCOMPARE(m_platform.record("http").size(), 2);
-        QVERIFY(!lastRequest().value("headers").toObject().contains("cookie"));
+        const QList<int> results{client.get(kServer + "/t"), client.get(kServer + "/t"),
+                                 client.get("http://server.zent.test:0/none")};
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        for (const char* name : names)
+            qunsetenv(name);
+        QCOMPARE(results, QList<int>({200, 200, 404}));
+        const QList<QJsonObject> requests = m_platform.record("http");
+        QCOMPARE(requests.size(), 3);
+        QVERIFY(!requests[1]["headers"].toObject().contains("cookie"));
     }
 
-    void requestsEnd_data() { fixture::addRows("replyends.json"); }
-    void requestsEnd()
-    {
-        QFETCH(QJsonObject, row);
-        const LogCapture log;
-        const QJsonObject action = row["action"].toObject();
-        m_platform.addFault({{"path", "/t"}}, action);
-        Client client(kCa, 20);
-        QCOMPARE(client.get(row["url"].toString()), row["result"].toInt());
-        QCOMPARE(client.reply, row["reply"].toString(QString(row["reply_bytes"].toInt(), 'x')));
-        QVERIFY(m_platform.record("http").isEmpty() == action.isEmpty());
-        QCOMPARE(client.get(kStatusUrl), 200);
-        fixture::compareLog(log, row["log"]);
-    }
-
-    void logsOneLineWithoutSecrets()
-    {
-        use("expired");
-        const LogCapture log;
-        Client client;
-        client.post("https://someone:secret-1@server.zent.test/t?username=secret-2", "{\"password\":\"secret-3\"}");
-        client.post("https://:443/t?username=secret-4", "secret-5");
-        QCOMPARE(log.lines().size(), 2);
-        QVERIFY2(log.contains(
-                     "POST \"https://server.zent.test/t\" failed: SSL handshake failed: The certificate has expired"),
-                 qPrintable(log.lines().join('\n')));
-        QVERIFY2(!log.contains("secret"), qPrintable(log.lines().join('\n')));
-    }
-
-    void onlyTheAuthoritysServerIsTrusted()
+    void theAuthoritysFileIsFollowed()
     {
         const QString ca = file("ca.crt");
-        const std::tuple<const char*, const char*, QString, int> cases[] = {
-            {"wrong_host", "", kCa, kDistrusted},    {"expired", "", kCa, kDistrusted},
-            {"server", "", kUnknownCa, kDistrusted}, {"server", "", "", kDistrusted},
-            {"server", "TLSv1_1", kCa, kDistrusted}, {"server", "TLSv1_2", kCa, 200},
-            {"server", "", ca, kDistrusted},
-        };
-        // The configuration of the same client changes.
+        QCOMPARE(zent::http::tlsBesideSystem(kCa).protocol(), QSsl::TlsV1_2OrLater);
         Client client;
-        for (const auto& [server, newest, authority, result] : cases) {
-            use("server");
-            client.api.setSSLConfig(kCa, kCert, kKey);
-            QCOMPARE(client.get(kStatusUrl), 200);
-            use(server, newest);
-            client.api.setSSLConfig(authority, kCert, kKey);
-            m_platform.clearRecord();
-            QCOMPARE(client.get(kStatusUrl), result);
-            QCOMPARE(m_platform.record("http").size(), result == 200 ? 1 : 0);
-        }
-        // So does the file, which is missing so far.
+        client.api.setSSLConfig(ca, kCert, kKey);
+        QCOMPARE(client.get(kStatusUrl), -QNetworkReply::SslHandshakeFailedError);
         testfiles::write(ca, testfiles::read(kCa));
         QCOMPARE(client.get(kStatusUrl), 200);
-        testfiles::write(ca, testfiles::read(kUnknownCa));
-        QCOMPARE(client.get(kStatusUrl), kDistrusted);
-    }
-
-    void presentsTheTerminalsCertificate_data() { fixture::addRows("certificates.json"); }
-    void presentsTheTerminalsCertificate()
-    {
-        QFETCH(QJsonObject, row);
-        const auto path = [&](const char* which) {
-            const QString name = row[which].toString();
-            return name.isEmpty() ? name : QDir(m_files.path()).filePath(name);
-        };
-        Client client;
-        client.api.setSSLConfig(kCa, path("certificate"), path("key"));
-        QCOMPARE(client.get(kStatusUrl), row["result"].toInt());
-        QCOMPARE(lastRequest().value("client_certificate").toString(), row["presented"].toString());
-        QVERIFY(client.elapsedMs < 2000 && m_platform.record("tls").isEmpty());
-    }
-
-    void aPostIsSentOnce()
-    {
-        Client client(kCa, 20);
-        for (const bool kept : {false, true}) {
-            for (const char* body : {"{\"password\":\"x\"}", ""}) {
-                if (kept)
-                    QCOMPARE(client.get(kStatusUrl), 200);
-                m_platform.clearRecord();
-                // The server reads the whole of it before it closes.
-                m_platform.addFault({{"path", "*/join"}}, {{"drop", "before"}});
-                const LogCapture log;
-                QVERIFY(client.post(kJoinUrl, body) < 0);
-                QCOMPARE(log.lines().size(), 1);
-                QCOMPARE(m_platform.record("http").size(), 1);
-                QCOMPARE(lastRequest().value("body").toString(), body);
-            }
-        }
+        testfiles::write(ca, testfiles::read(kTls + "unknown_ca.crt"));
+        QCOMPARE(client.get(kStatusUrl), -QNetworkReply::SslHandshakeFailedError);
     }
 
     void theThreadEndsWhenNothingIsAsked()
     {
+        Client client(-1);
+        QCOMPARE(client.get(kStatusUrl), 200);
+        QCOMPARE(threadsNamed("http"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(threadsNamed("http"), 0, 15000);
+        m_platform.addFault({{"path", "*/status"}}, {{"delay_ms", 3000}});
+        m_platform.addFault({{"path", "*/join"}}, {{"delay_ms", 1500}});
+        client.failPoll(kStatusUrl, "failed: no reply within 2000 ms");
+        client.failPoll(kStatusUrl, "not sent: server.zent.test:443 gave no reply in time, next try in * s");
+        // Any answer ends that; the late one of the poll does not come in between.
+        QCOMPARE(client.post(kJoinUrl, "{}"), 200);
+        m_platform.clearFaults();
+        QCOMPARE(client.poll(kStatusUrl), 200);
+        m_platform.addFault({{"path", "*/join"}}, {{"hang", true}});
+        client.api.setReplyTimer(0);
+        client.failPoll(kJoinUrl, "failed: no reply within 1000 ms");
         QElapsedTimer timer;
-        {
-            Client client(kCa, 0);
-            QCOMPARE(client.get(kStatusUrl), 200);
-            QCOMPARE(threadsNamed("http"), 1);
-            QTRY_COMPARE_WITH_TIMEOUT(threadsNamed("http"), 0, 15000);
-            QCOMPARE(client.get(kStatusUrl), 200);
-            m_platform.addFault({{"path", "*/status"}}, {{"hang", true}});
-            QVERIFY(client.timesOut(kStatusUrl));
-            QVERIFY2(client.elapsedMs < 2000 + kAtOnceMs, qPrintable(QString::number(client.elapsedMs)));
-            QVERIFY(client.isHeldBack());
-            // Any answer ends that.
-            QCOMPARE(client.post(kJoinUrl, "{}"), 200);
-            m_platform.clearFaults();
-            QCOMPARE(client.poll(kStatusUrl), 200);
-            m_platform.addFault({{"path", "*/join"}}, {{"hang", true}});
-            QCOMPARE(client.post(kJoinUrl, "{}"), kTimedOut);
-            timer.start();
-        }
+        timer.start();
+        QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit"));
         QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
         // The kernel lists a thread for a moment longer than it runs.
         QTRY_COMPARE(threadsNamed("http"), 0);
@@ -309,15 +238,14 @@ private slots:
     {
         setBlackHole(true);
         Client client;
-        QVERIFY(client.timesOut(kStatusUrl));
-        QVERIFY2(client.elapsedMs < 1500 + kAtOnceMs, qPrintable(QString::number(client.elapsedMs)));
-        QVERIFY(client.isHeldBack());
+        client.failPoll(kStatusUrl, "failed: no connection within 1500 ms");
         // Another port of the same host stands for itself.
-        QVERIFY(client.timesOut("http://server.zent.test/none"));
+        client.failPoll("http://server.zent.test/none", "failed: no reply within 2000 ms");
         // What is no poll is sent all the same.
-        QVERIFY(client.post(kJoinUrl, "{}") == kTimedOut && client.elapsedMs > kAtOnceMs);
         QVERIFY(client.get(kStatusUrl) == kTimedOut && client.elapsedMs > kAtOnceMs);
-        QVERIFY(client.isHeldBack());
+        client.failPoll(kStatusUrl, "not sent: no connection to server.zent.test:443 so far");
+        client.failPoll("http://server.zent.test/none",
+                        "not sent: server.zent.test:80 gave no reply in time, next try in * s");
         const LogCapture log;
         setBlackHole(false);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("server.zent.test:443 answers again"), 10000);
@@ -325,34 +253,42 @@ private slots:
         QCOMPARE(client.get(kStatusUrl), 200);
     }
 
-    void answerOfAPostEndsTheOutage()
+    void aRefusalEndsTheOutage()
     {
         setBlackHole(true);
         Client client;
-        QVERIFY(client.timesOut(kStatusUrl));
-        setBlackHole(false);
-        QCOMPARE(client.post(kJoinUrl, "{}"), 200);
+        client.failPoll(kStatusUrl, "failed: no connection within 1500 ms");
+        m_platform.patchState({{"black_hole", false}, {"listening", false}});
+        // No event loop runs in between.
+        const LogCapture log;
+        QCOMPARE(client.get(kStatusUrl), -QNetworkReply::ConnectionRefusedError);
+        QCOMPARE(log.records().value(0), QString("info server.zent.test:443 answers again"));
+        m_platform.patchState({{"listening", true}});
         QCOMPARE(client.poll(kStatusUrl), 200);
         // A connection that is open already falls silent instead.
         setBlackHole(true);
-        QVERIFY(client.timesOut(kStatusUrl));
-        QVERIFY(client.isHeldBack());
+        client.failPoll(kStatusUrl, "failed: no reply within 2000 ms");
     }
 
     void slowHostsAreHeldBack()
     {
         m_platform.addFault({{"path", "/slow"}}, {{"delay_ms", 250}, {"status", 503}});
+        // It is asked thrice, and no connection is known to have come about.
+        m_platform.addFault({{"path", "/late"}}, {{"delay_ms", 400}, {"status", 204}, {"drop", "mid"}});
         Client client;
         const QString url = kServer + "/slow";
         QCOMPARE(client.poll(url), 503);
         QElapsedTimer sincePoll;
         sincePoll.start();
         const qint64 period = 10 * client.elapsedMs;
-        QVERIFY(client.isHeldBack(url));
-        QCOMPARE(client.get(url), 503);
+        client.failPoll(url, "not sent: server.zent.test:443 is slow to answer, next try in * s");
         bool sent = false;
         QTRY_VERIFY_WITH_TIMEOUT(sent = sent || client.poll(url) == 503, 10000);
         QVERIFY2(sincePoll.elapsed() - client.elapsedMs > period - 100, qPrintable(QString::number(period)));
+        const QString late = "http://server.zent.test:80/late";
+        constexpr int kClosed = -QNetworkReply::RemoteHostClosedError;
+        client.failPoll(late, "failed: Connection closed", kClosed);
+        client.failPoll(late, "not sent: no connection to server.zent.test:80 so far", kClosed);
     }
 
     void anAddressIsNotLookedUp()
@@ -362,7 +298,7 @@ private slots:
         QVERIFY(nameServer.bind(QHostAddress("127.0.0.53"), 53));
         setBlackHole(true);
         Client client;
-        QVERIFY(client.timesOut("https://127.0.0.2/"));
+        client.failPoll("https://127.0.0.2/", "failed: no connection within 1500 ms");
         const LogCapture log;
         setBlackHole(false);
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("127.0.0.2:443 answers again"), 10000);
@@ -374,13 +310,12 @@ private slots:
         // Without a socket the port would be unreachable, which ends a lookup at once.
         QUdpSocket nameServer;
         QVERIFY2(nameServer.bind(QHostAddress("127.0.0.53"), 53), qPrintable(nameServer.errorString()));
-        const QString url = "https://silent.zent.test/";
         QElapsedTimer timer;
         timer.start();
         {
             Client client;
-            QVERIFY2(client.timesOut(url), "the lookup was not answered by silence");
-            QVERIFY(client.isHeldBack(url));
+            client.failPoll("https://silent.zent.test/", "failed: no connection within 1500 ms");
+            client.failPoll("https://silent.zent.test/", "not sent: no connection to silent.zent.test:443 so far");
         }
         // Discarding the client does not wait for the lookup either.
         QVERIFY2(timer.elapsed() <= 2300, qPrintable(QString::number(timer.elapsed())));
